@@ -168,7 +168,7 @@ TEST_F(TheLogHandler, IsToldNoPasswordTicketOrKey) {
   answerWith(echo, 500);
   attempt();
   URLSessionConfiguration configuration = server().configuration();
-  configuration.proxy = "http://user:a-password@127.0.0.1:1";
+  configuration.setProxy("http://user:a-password@127.0.0.1:1");
   URLSessionConfiguration::setDefaultConfiguration(configuration);
   attempt();
   URLSessionConfiguration::setDefaultConfiguration(server().configuration());
