@@ -4,17 +4,21 @@
 usage: safety_test.py --orxaccount PROGRAM --devserver PROGRAM
 """
 
+import base64
 import fcntl
 import json
 import os
+import resource
+import signal
+import socket
 import stat
 import subprocess
 import sys
+import threading
 from pathlib import Path
-from xml.sax.saxutils import escape
 
 import support
-from support import PASSWORD, CommandLine, main
+from support import PASSWORD, CommandLine, answer, main
 
 # What steers a terminal: C0 but for tab and line feed, DEL, C1, the separators, the bidirectional
 # controls.
@@ -26,15 +30,6 @@ HOSTILE = f"a\n{STEERING}é中z"
 HOSTILE_XML = "".join(letter for letter in HOSTILE
                       if letter >= " " and letter not in "\x85\u2028\u2029")
 MEGABYTES = 10_000_000
-
-
-def answer(code, description, kind, data):
-    return ('<?xml version="1.0" encoding="utf-8"?>'
-            '<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>'
-            '<callResponse xmlns="https://account.orva.example/"><callResult>'
-            f"<ResultCode>{code}</ResultCode><ResultDesc>{escape(description)}</ResultDesc>"
-            f"<ReturnDataType>{kind}</ReturnDataType><ReturnData>{escape(data)}</ReturnData>"
-            "</callResult></callResponse></soap:Body></soap:Envelope>")
 
 
 VALUES = {
@@ -173,6 +168,86 @@ class Secrets(CommandLine):
         self.assertIn("& or <", done.stderr)
 
 
+class Tickets(CommandLine):
+    """A ticket is printed for nobody who did not ask for it."""
+
+    def commands(self):
+        password = {"typed": PASSWORD}
+        login = ["--set", f"login={self.login}", "--set-file", "passwd=/dev/stdin"]
+        return [(["whoami"], {}), (["login", "--login", self.login, "--password-stdin"], password),
+                (["call", "w000000011", *login], password)]
+
+    def test_are_printed_with_the_option_alone(self):
+        self.sign_up()
+        ticket = self.ticket()
+        for arguments, options in self.commands():
+            for form in ([], ["--json"]):
+                with self.subTest(arguments + form):
+                    hidden = self.expect(0, *arguments, *form, **options)
+                    self.assertNotIn("ticket", hidden.stdout + hidden.stderr)
+                    self.assertNotIn(ticket, hidden.stdout + hidden.stderr)
+                    shown = self.expect(0, *arguments, *form, "--show-ticket", **options)
+                    self.assertIn("ticket", shown.stdout)
+        whole = json.loads(self.expect(0, "whoami", "--json", "--show-ticket").stdout)
+        self.assertIn(self.ticket(), whole["userInfo"].values())
+
+
+class Proxy(CommandLine):
+    """The password of a proxy is treated as other secrets are."""
+
+    def setUp(self):
+        super().setUp()
+        proxy = socket.socket()
+        self.addCleanup(proxy.close)
+        proxy.bind(("127.0.0.1", 0))
+        proxy.listen()
+        proxy.settimeout(support.WAIT)
+        self.proxy = proxy
+        self.address = f"127.0.0.1:{proxy.getsockname()[1]}"
+        # Else the name would be reached without asking it.
+        del self.environment["ORXACCOUNT_CONNECT"]
+
+    def heard(self, *arguments, **environment):
+        """What the proxy is asked, which hangs up then."""
+        heard = []
+
+        def serve():
+            connection, _ = self.proxy.accept()
+            with connection:
+                heard.append(connection.recv(4096).decode())
+
+        thread = threading.Thread(target=serve)
+        thread.start()
+        self.expect(3, *arguments, "call", "w1", **environment)
+        thread.join()
+        return heard[0]
+
+    def test_is_the_one_that_is_named(self):
+        url = f"http://{self.address}"
+        self.assertIn("CONNECT ", self.heard("--proxy", url, https_proxy="http://127.0.0.1:1"))
+        self.assertIn("CONNECT ", self.heard(ORXACCOUNT_PROXY=url))
+
+    def test_takes_its_password_from_a_file_or_the_environment(self):
+        url = f"http://ada:SECRET@{self.address}"
+        basic = "Proxy-Authorization: Basic " + base64.b64encode(b"ada:SECRET").decode()
+        place = self.home / "proxy"
+        place.write_text(url + "\n", encoding="ascii")
+        self.assertIn(basic, self.heard("--proxy-file", str(place)))
+        self.assertIn(basic, self.heard(ORXACCOUNT_PROXY=url))
+
+    def test_takes_no_password_from_the_arguments(self):
+        for url in ("http://ada:SECRET@proxy", "ada:SECRET@proxy:3128", "socks5h://a:SECRET/@b@proxy"):
+            with self.subTest(url):
+                done = self.expect(2, "--proxy", url, "call", "w1")
+                self.assertIn("process list (ps)", done.stderr)
+                self.assertNotIn("SECRET", done.stderr)
+
+    def test_is_none_where_the_text_is_empty(self):
+        self.use(support.service)
+        self.expect(3, "countries", https_proxy="http://127.0.0.1:1")
+        self.expect(0, "--proxy", "", "countries", https_proxy="http://127.0.0.1:1")
+
+
 class PictureFiles(CommandLine):
     """A picture overwrites nothing unless told to, and follows no link."""
 
@@ -188,6 +263,35 @@ class PictureFiles(CommandLine):
         size = json.loads(
             self.expect(0, "picture", "--json", "--force", "-o", str(self.place)).stdout)["bytes"]
         self.assertEqual(self.place.stat().st_size, size)
+
+    def test_a_replaced_file_keeps_its_rights(self):
+        self.place.write_text("mine", encoding="ascii")
+        for rights in (0o600, 0o640, 0o666):
+            self.place.chmod(rights)
+            self.expect(0, "picture", "--force", "-o", str(self.place))
+            self.assertEqual(stat.S_IMODE(self.place.stat().st_mode), rights)
+
+    def test_a_signal_in_the_middle_of_writing_leaves_no_half_file(self):
+        def bound_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (10, 10))
+
+        self.place.write_text("mine", encoding="ascii")
+        before = sorted(self.home.rglob("*"))
+        for more in (["-o", str(self.place)], ["-o", str(self.place.with_suffix(".new"))]):
+            with self.subTest(more):
+                self.expect(-signal.SIGXFSZ, "picture", "--force", *more, prepare=bound_files)
+                self.assertEqual(sorted(self.home.rglob("*")), before)
+        self.assertEqual(self.place.read_text(encoding="ascii"), "mine")
+
+    def test_standard_output_takes_the_bytes_alone(self):
+        self.expect(0, "picture", "-o", str(self.place))
+        with open(self.home / "piped", "wb") as piped:
+            done = self.expect(0, "picture", "-o", "-", stdout=piped)
+        self.assertEqual(done.stderr, "")
+        self.assertEqual((self.home / "piped").read_bytes(), self.place.read_bytes())
+        self.assertIn("--json", self.expect(2, "picture", "--json", "-o", "-").stdout)
+        with open("/dev/full", "w", encoding="ascii") as full:
+            self.expect(5, "picture", "-o", "-", stdout=full)
 
     def test_a_link_is_never_followed(self):
         victim = self.home / "victim"
@@ -228,7 +332,8 @@ class SignOut(CommandLine):
         return held
 
     def test_that_leaves_the_stored_user_says_so_until_it_is_gone(self):
-        ticket = json.loads(self.sign_up().stdout)["ticket"].encode()
+        self.sign_up()
+        ticket = self.ticket().encode()
         held = self.hold_locks()
         self.assertIn("signed out", self.expect(5, "logout").stderr)
         done = self.expect(5, "logout")

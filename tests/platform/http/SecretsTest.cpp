@@ -43,8 +43,8 @@ TEST(ErrorText, HoldsNoPasswordOfAProxy) {
   auto configuration = server.configuration();
   for (const auto& proxy : badProxies) {
     for (const bool isConfigured : {true, false}) {
-      configuration.proxy.reset();
-      if (isConfigured) configuration.proxy = proxy;
+      configuration.setProxy(std::nullopt);
+      if (isConfigured) configuration.setProxy(proxy);
       if (!isConfigured) setenv("https_proxy", proxy.c_str(), 1);
       const Outcome outcome = call(configuration, getRequest("https://one.example/"));
       unsetenv("https_proxy");
@@ -65,7 +65,7 @@ TEST(ErrorText, HoldsNoUserNoQueryAndNoFragment) {
     return Answer::reply(302, "", {{"Location", "https://" + place + "?SECRET#SECRET"}});
   });
   auto configuration = server.configuration();
-  configuration.connectTo["gone.example"] = {"127.0.0.1", 1};
+  configuration.setConnectTo("gone.example", {"127.0.0.1", 1});
   for (const std::string url :
        {"https://joe:SECRET@gone.example/x?SECRET#SECRET", "ftp://joe:SECRET@gone.example/x?SECRET",
         "https://one.example/", "https://one.example/port"}) {
