@@ -88,6 +88,22 @@ class Usage(CommandLine):
         self.assertIn("KEY=VALUE", self.expect(2, "call", "w1", "--set", "novalue").stderr)
         self.assertIn("not JSON", self.expect(2, "call", "w1", "--set-json", "a={").stderr)
 
+    def test_what_no_call_can_be_made_with_is_wrong_usage(self):
+        for proxy in ("ftp://localhost", "http://", "http://ada:SECRET@", "localhost:99999", "a b:3128",
+                      "http://ada:SECRET@localhost:port"):
+            done = self.expect(2, "call", "w1", ORXACCOUNT_PROXY=proxy)
+            self.assertIn("socks5h", done.stderr)
+            self.assertNotIn("SECRET", done.stderr)
+        done = self.expect(2, "--ca-file", "/no/where.pem", "call", "w1")
+        self.assertIn("'/no/where.pem': No such file", done.stderr)
+
+    def test_proxies_of_every_kind_are_tried(self):
+        with socket.socket() as closed:
+            closed.bind(("127.0.0.1", 0))
+            port = closed.getsockname()[1]
+            for proxy in ("127.0.0.1:{}", "http://a@127.0.0.1:{}/", "SOCKS5H://127.0.0.1:{}", "socks4://[::1]:{}"):
+                self.expect(3, "--proxy", proxy.format(port), "call", "w1")
+
     def test_a_sign_in_without_credentials_is_the_callers_mistake(self):
         del self.environment["ORXACCOUNT_APP_KEY"]
         self.expect(2, "login-openid", "--type", "t", "--uid", "u")
@@ -119,6 +135,7 @@ class Usage(CommandLine):
             resource.setrlimit(resource.RLIMIT_NPROC, (0, 0))
 
         self.home.chmod(0o777)
+        self.environment["ORXACCOUNT_CA_FILE"] = str(self.readable_authority())
         # The leak sanitizer looks for leaks in a thread of its own.
         self.environment["ASAN_OPTIONS"] = "detect_leaks=0"
         try:
@@ -140,9 +157,7 @@ class SetUserID(CommandLine):
         self.home.chmod(0o777)
         if os.statvfs(self.home).f_flag & os.ST_NOSUID:
             self.skipTest("the folder for temporary files knows no set-user-ID programs")
-        ca_file = self.home / "ca.pem"
-        shutil.copy(support.service.ready["caFile"], ca_file)
-        ca_file.chmod(0o644)
+        ca_file = self.readable_authority()
         self.keys = self.home / "keys"
         self.environment.update(ORXACCOUNT_CA_FILE=str(ca_file), SSLKEYLOGFILE=str(self.keys),
                                 https_proxy="http://127.0.0.1:1")
@@ -175,6 +190,15 @@ class Answers(CommandLine):
         self.assertEqual(json.loads(done.stdout)["error"],
                          {"kind": "refused", "description": "password error",
                           "domain": "com.orva.account", "code": 4})
+
+    def test_both_interfaces_tell_of_a_new_account_in_the_same_words(self):
+        self.assertRegex(self.expect(0, "register", "--login", self.login, "--password-stdin",
+                                     typed=PASSWORD + "\n").stdout, r"^registered as customer C\d+\n$")
+        identity = ("register-openid-v2", "--type", "t", "--uid", self.login)
+        self.assertRegex(self.expect(0, *identity).stdout, r"^registered as customer C\d+\n$")
+        shown = json.loads(self.expect(0, *identity[:-1], self.login + "2", "--json").stdout)
+        self.assertIs(shown["registered"], True)
+        self.assertRegex(shown["cus_id"], r"^C\d+$")
 
     def test_a_failed_sign_in_leaves_the_user(self):
         self.sign_up()

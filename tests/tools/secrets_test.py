@@ -47,7 +47,7 @@ class Canaries(CommandLine):
         self.sign_in(3, ORXACCOUNT_CONNECT=f"{host}=127.0.0.1:{port}")
         self.sign_in(3, ORXACCOUNT_CA_FILE="/dev/null")
         self.sign_in(3, ORXACCOUNT_PROXY=f"http://ada:{PROXY_PASSWORD}@127.0.0.1:{port}")
-        self.sign_in(3, ORXACCOUNT_PROXY=f"http://ada:{PROXY_PASSWORD}@")
+        self.sign_in(2, ORXACCOUNT_PROXY=f"http://ada:{PROXY_PASSWORD}@")
         self.sign_in(1, password="not " + PASSWORD)
         self.sign_in(1, ORXACCOUNT_APP_KEY="not " + self.environment["ORXACCOUNT_APP_KEY"])
 
