@@ -20,6 +20,9 @@ class Canaries(CommandLine):
     def setUp(self):
         super().setUp()
         self.shown = ""
+        # Temporary files are looked through with all others.
+        self.environment["TMPDIR"] = str(self.home / "temporary")
+        Path(self.environment["TMPDIR"]).mkdir()
         self.secrets = [PASSWORD, self.environment["ORXACCOUNT_APP_KEY"], PROXY_PASSWORD]
 
     def run_tool(self, *arguments, **options):
@@ -70,24 +73,54 @@ class Canaries(CommandLine):
             self.assertNotIn(secret, self.shown)
             self.assertEqual(self.files_with(secret), [])
 
-    def test_stand_in_no_process_list_while_a_call_waits(self):
-        with socket.create_server(("127.0.0.1", 0)) as silent:
-            self.connect_to(silent)
-            with subprocess.Popen(
-                    [support.programs.orxaccount, "login", "--login", self.login,
-                     "--password-stdin"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                    stderr=subprocess.DEVNULL, cwd=self.home, env=self.environment) as tool:
-                self.addCleanup(tool.kill)
-                tool.stdin.write(PASSWORD.encode() + b"\n")
-                tool.stdin.flush()
-                silent.settimeout(support.WAIT)
-                silent.accept()[0].close()
-                for place in ("cmdline", "environ"):
-                    shown = Path("/proc", str(tool.pid), place).read_bytes()
-                    self.assertNotIn(PASSWORD.encode(), shown)
-                children = Path("/proc", str(tool.pid), "task", str(tool.pid), "children")
-                self.assertEqual(children.read_text(encoding="ascii"), "")
+    def places_of_waiting(self, silent, *arguments):
+        """The command line, the environment and the children of a call that waits for `silent`."""
+        with subprocess.Popen(
+                [support.programs.orxaccount, *arguments], stdin=subprocess.PIPE,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=self.home,
+                env=self.environment) as tool:
+            self.addCleanup(tool.kill)
+            tool.stdin.write(PASSWORD.encode() + b"\n")
+            tool.stdin.flush()
+            silent.settimeout(support.WAIT)
+            with silent.accept()[0]:
+                process = Path("/proc", str(tool.pid))
+                line, variables = ((process / name).read_text("utf-8").rstrip("\0").split("\0")
+                                   for name in ("cmdline", "environ"))
+                children = (process / "task" / str(tool.pid) / "children").read_text("ascii")
                 tool.kill()
+        self.assertIn(arguments[0], line)
+        self.assertEqual(children, "")
+        return line, variables
+
+    def holders_of_secrets(self, places):
+        return {place.partition("=")[0] for place in places
+                if any(secret in place for secret in self.secrets)}
+
+    def test_stand_in_no_process_list_while_a_call_waits(self):
+        key = self.home / "key"
+        key.write_text(self.environment.pop("ORXACCOUNT_APP_KEY"), encoding="ascii")
+        proxy = self.home / "proxy"
+        # What is typed is a password once, and a ticket once.
+        for way in (("login", "--login", self.login, "--password-stdin"),
+                    ("login-ticket", "--ticket-stdin")):
+            with socket.create_server(("127.0.0.1", 0)) as silent:
+                proxy.write_text(f"http://ada:{PROXY_PASSWORD}@127.0.0.1:{silent.getsockname()[1]}",
+                                 encoding="ascii")
+                line, variables = self.places_of_waiting(
+                    silent, *way, "--app-key-file", str(key), "--proxy-file", str(proxy))
+            self.assertEqual(self.holders_of_secrets(line + variables), set())
+
+    def test_stand_in_the_environment_alone_where_that_has_given_them(self):
+        """Of the application's key and the proxy's password, in their two variables."""
+        with socket.create_server(("127.0.0.1", 0)) as silent:
+            self.environment["ORXACCOUNT_PROXY"] = (
+                f"http://ada:{PROXY_PASSWORD}@127.0.0.1:{silent.getsockname()[1]}")
+            line, variables = self.places_of_waiting(
+                silent, "login", "--login", self.login, "--password-stdin")
+        self.assertEqual(self.holders_of_secrets(line), set())
+        self.assertEqual(self.holders_of_secrets(variables),
+                         {"ORXACCOUNT_APP_KEY", "ORXACCOUNT_PROXY"})
 
 
 if __name__ == "__main__":
